@@ -18,6 +18,20 @@ bool makeRaw(int descriptor)
     return ::tcsetattr(descriptor, TCSANOW, &settings) == 0;
 }
 
+struct Speed {
+    speed_t code;
+    int baud;
+};
+
+const Speed STANDARD_SPEEDS[] = {
+    {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
+    {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
+    {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+    {B460800, 460800}, {B500000, 500000}, {B576000, 576000}, {B921600, 921600},
+    {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000}, {B2000000, 2000000},
+    {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
+};
+
 QString systemError(const char *step)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(step), qt_error_string(errno));
@@ -89,4 +103,16 @@ int PseudoTerminal::unreadBySlave() const
     if (m_heldSlave < 0 || ::ioctl(m_heldSlave, TIOCINQ, &count) != 0)
         return 0;
     return count;
+}
+
+int PseudoTerminal::slaveBaudRate() const
+{
+    termios settings {};
+    if (m_heldSlave < 0 || ::tcgetattr(m_heldSlave, &settings) != 0)
+        return 0;
+    const speed_t code = ::cfgetospeed(&settings);
+    for (const Speed &speed : STANDARD_SPEEDS)
+        if (speed.code == code)
+            return speed.baud;
+    return 0;
 }
