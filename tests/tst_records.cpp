@@ -14,59 +14,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "records/csvexport.h"
-#include "records/linereport.h"
 #include "records/localstore.h"
 #include "records/recordkeeper.h"
 #include "records/recordkeys.h"
 #include "records/recordschema.h"
 #include "records/serveraddress.h"
+#include "support/databasepeek.h"
+#include "support/flashrecord.h"
 #include "support/postgresserver.h"
 
-namespace {
-
-const QDateTime SHIFT_START = QDateTime(QDate(2026, 12, 8), QTime(6, 0), Qt::UTC);
-
-// A flash record as the command line writes it, started minutes after the shift began.
-QJsonObject Flash(const QString &unit, const QString &station, const QString &result, int minutes,
-                  double seconds = 30, const QString &sha256 = "aa", const QString &failedStep = QString())
-{
-    const QDateTime started = SHIFT_START.addSecs(minutes * 60);
-    return {{Key::ID, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-            {Key::UNIT, unit},
-            {Key::STATION, station},
-            {Key::OPERATION, "flash"},
-            {Key::IMAGE, QJsonObject{{Key::SHA256, sha256}}},
-            {Key::STARTED, RecordTimeText(started)},
-            {Key::FINISHED, RecordTimeText(started.addMSecs(qint64(seconds * 1000)))},
-            {Key::DURATION, seconds},
-            {Key::RESULT, result},
-            {Key::FAILED_STEP, failedStep.isEmpty() ? QJsonValue() : QJsonValue(failedStep)}};
-}
-
-// The test's own look at a database, beside the tool's connections.
-struct Peek {
-    explicit Peek(const QString &driver) : name(QUuid::createUuid().toString()) { db = QSqlDatabase::addDatabase(driver, name); }
-    ~Peek()
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-    QVariant value(const QString &statement)
-    {
-        QSqlQuery query(db);
-        return query.exec(statement) && query.next() ? query.value(0) : QVariant("failed: " + query.lastError().text());
-    }
-    bool run(const QString &statement) { return QSqlQuery(db).exec(statement); }
-    QString name;
-    QSqlDatabase db;
-};
-
-} // namespace
-
 // The records' databases: the station's SQLite file, a real PostgreSQL server of the
-// test's own, sending between them, and what a line asks of them.
+// test's own, sending between them, and the guard's question.
 class TestRecords : public QObject
 {
     Q_OBJECT
@@ -78,14 +36,10 @@ private slots:
     void unusableDatabaseIsRefused();
     void aRecordIsCommittedWhole();
     void twoWritersKeepEveryRecord();
-    void serverUrls_data();
-    void serverUrls();
     void recordsWaitAndReachTheServerOnce();
     void sendCutMidwayIsResumed();
     void silentServerIsGivenUp();
     void guardFindsTheImageTheUnitHolds();
-    void reportCounts();
-    void csvQuotesWhatASpreadsheetNeeds();
 
 private:
     RecordsSetup setupWith(const QStringList &databases);
@@ -110,20 +64,16 @@ RecordsSetup TestRecords::setupWith(const QStringList &databases)
 
 int TestRecords::serverCount(const QString &where)
 {
-    Peek peek("QPSQL");
-    peek.db.setHostName(server.socketFolder());
-    peek.db.setUserName("postgres");
-    peek.db.setDatabaseName("postgres");
-    return peek.db.open() ? peek.value("SELECT COUNT(*) FROM records WHERE " + where).toInt() : -1;
+    DatabasePeek peek("QPSQL");
+    return peek.openServer(server.socketFolder()) ? peek.value("SELECT COUNT(*) FROM records WHERE " + where).toInt() : -1;
 }
 
 void TestRecords::olderDatabaseIsBroughtForward()
 {
     const QString path = folder.filePath("old.sqlite");
     {
-        Peek peek("QSQLITE");
-        peek.db.setDatabaseName(path);
-        QVERIFY(peek.db.open());
+        DatabasePeek peek("QSQLITE");
+        QVERIFY(peek.openFile(path));
         QVERIFY(peek.run("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
         QVERIFY(peek.run("INSERT INTO schema_version VALUES (1)"));
         QVERIFY(peek.run("CREATE TABLE records (id TEXT PRIMARY KEY, unit TEXT, station TEXT NOT NULL, operator TEXT, "
@@ -135,7 +85,7 @@ void TestRecords::olderDatabaseIsBroughtForward()
     LocalStore store;
     QString error;
     QVERIFY2(store.open(path, &error), qPrintable(error));
-    QVERIFY2(store.add(Flash("SN2", "s", "success", 1), "server", &error), qPrintable(error));
+    QVERIFY2(store.add(FlashRecord("SN2", "s", "success", 1), "server", &error), qPrintable(error));
     QVector<QJsonObject> records;
     QVERIFY(store.select(RecordFilter(), &records, &error));
     QCOMPARE(records.size(), 2);
@@ -143,9 +93,8 @@ void TestRecords::olderDatabaseIsBroughtForward()
     int waiting = 0;
     QVERIFY(store.waitingCount("server", &waiting, &error) && waiting == 1);
 
-    Peek peek("QSQLITE");
-    peek.db.setDatabaseName(path);
-    QVERIFY(peek.db.open() && peek.run("UPDATE schema_version SET version = 99"));
+    DatabasePeek peek("QSQLITE");
+    QVERIFY(peek.openFile(path) && peek.run("UPDATE schema_version SET version = 99"));
     LocalStore newer;
     QVERIFY(!newer.open(path, &error));
     QVERIFY2(error.contains(path) && error.contains("version 99, newer than this Varnholt's 2"), qPrintable(error));
@@ -196,14 +145,13 @@ void TestRecords::aRecordIsCommittedWhole()
     LocalStore store;
     QString error;
     QVERIFY(store.open(path, &error));
-    Peek peek("QSQLITE");
-    peek.db.setDatabaseName(path);
-    QVERIFY(peek.db.open());
+    DatabasePeek peek("QSQLITE");
+    QVERIFY(peek.openFile(path));
     QVERIFY(peek.run("CREATE TRIGGER refuse AFTER INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'disk gone'); END"));
-    QVERIFY(!store.add(Flash("SN1", "s", "success", 0), "server", &error));
+    QVERIFY(!store.add(FlashRecord("SN1", "s", "success", 0), "server", &error));
     QVERIFY2(error.contains("disk gone"), qPrintable(error));
     QCOMPARE(peek.value("SELECT COUNT(*) FROM records").toInt(), 0);
-    QVERIFY(store.add(Flash("SN1", "s", "success", 0), QString(), &error));
+    QVERIFY(store.add(FlashRecord("SN1", "s", "success", 0), QString(), &error));
     QCOMPARE(peek.value("SELECT COUNT(*) FROM records").toInt(), 1);
 }
 
@@ -219,7 +167,7 @@ void TestRecords::twoWritersKeepEveryRecord()
         if (!store.open(path, &error))
             return;
         for (int i = 0; i < EACH; ++i)
-            kept += store.add(Flash(QString("SN%1").arg(i), station, "success", i), "server", &error) ? 1 : 0;
+            kept += store.add(FlashRecord(QString("SN%1").arg(i), station, "success", i), "server", &error) ? 1 : 0;
     };
     std::thread first(writer, "a"), second(writer, "b");
     first.join();
@@ -232,29 +180,6 @@ void TestRecords::twoWritersKeepEveryRecord()
     QCOMPARE(records.size(), 2 * EACH);
 }
 
-void TestRecords::serverUrls_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("all parts") << "postgresql://line:s%40cret@db.example:5433/records" << "postgresql://line@db.example:5433/records";
-    QTest::newRow("socket folder") << "postgres://varnholt@/line?host=/run/pg" << "postgres://varnholt@/line?host=/run/pg";
-    QTest::newRow("no database") << "postgresql://db.example" << "";
-    QTest::newRow("a path for a name") << "postgresql://db.example/a/b" << "";
-    QTest::newRow("no host") << "postgresql:///line" << "";
-}
-
-void TestRecords::serverUrls()
-{
-    QFETCH(QString, url);
-    QFETCH(QString, name);
-    ServerAddress address;
-    QString error;
-    QCOMPARE(address.read(url, &error), !name.isEmpty());
-    QCOMPARE(address.name(), name);
-    QVERIFY2(name.isEmpty() == error.contains("cannot read the server's URL") && !error.contains("cret"),
-             qPrintable(error));
-}
-
 void TestRecords::recordsWaitAndReachTheServerOnce()
 {
     QString error;
@@ -263,7 +188,7 @@ void TestRecords::recordsWaitAndReachTheServerOnce()
     {
         RecordKeeper keeper;
         QVERIFY2(keeper.open(setup, &error), qPrintable(error));
-        QVERIFY(keeper.keep(Flash("SN1", "s", "success", 0), &error) && keeper.keep(Flash("SN2", "s", "success", 1), &error));
+        QVERIFY(keeper.keep(FlashRecord("SN1", "s", "success", 0), &error) && keeper.keep(FlashRecord("SN2", "s", "success", 1), &error));
         QCOMPARE(keeper.sendWaiting(), 2);
         const QString line = keeper.waitingLine();
         QVERIFY2(line.startsWith("2 records wait to be sent: the server postgresql://postgres@/postgres?host=")
@@ -285,19 +210,16 @@ void TestRecords::sendCutMidwayIsResumed()
 {
     QString error;
     const RecordsSetup setup = setupWith({folder.filePath("cut.sqlite"), server.url()});
-    Peek peek("QPSQL");
-    peek.db.setHostName(server.socketFolder());
-    peek.db.setUserName("postgres");
-    peek.db.setDatabaseName("postgres");
-    QVERIFY(peek.db.open());
+    DatabasePeek peek("QPSQL");
+    QVERIFY(peek.openServer(server.socketFolder()));
     QVERIFY(peek.run("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'cut'; END $$ LANGUAGE plpgsql"));
     QVERIFY(peek.run("CREATE TRIGGER refuse BEFORE INSERT ON records FOR EACH ROW WHEN (NEW.unit = 'CUT2') "
                      "EXECUTE FUNCTION refuse()"));
-    const QJsonObject third = Flash("CUT3", "s", "success", 3);
+    const QJsonObject third = FlashRecord("CUT3", "s", "success", 3);
     {
         RecordKeeper keeper;
         QVERIFY(keeper.open(setup, &error));
-        for (const QJsonObject &record : {Flash("CUT1", "s", "success", 1), Flash("CUT2", "s", "success", 2), third})
+        for (const QJsonObject &record : {FlashRecord("CUT1", "s", "success", 1), FlashRecord("CUT2", "s", "success", 2), third})
             QVERIFY(keeper.keep(record, &error));
         QCOMPARE(keeper.sendWaiting(), 2);
         QVERIFY2(keeper.waitingLine().contains("2 records wait") && keeper.waitingLine().contains("cut"),
@@ -329,7 +251,7 @@ void TestRecords::silentServerIsGivenUp()
     RecordKeeper keeper;
     QString error;
     QVERIFY(keeper.open(setupWith({folder.filePath("silent.sqlite"), url}), &error));
-    QVERIFY(keeper.keep(Flash("S1", "s", "success", 0), &error));
+    QVERIFY(keeper.keep(FlashRecord("S1", "s", "success", 0), &error));
     QCOMPARE(keeper.sendWaiting(), 1);
     ::close(listener);
     QVERIFY2(keeper.waitingLine().startsWith("1 record waits to be sent: the server " + url + ": ")
@@ -342,65 +264,24 @@ void TestRecords::guardFindsTheImageTheUnitHolds()
     RecordKeeper local, both;
     QVERIFY(local.open(setupWith({folder.filePath("guard.sqlite")}), &error));
     QVERIFY(both.open(setupWith({folder.filePath("guard-other.sqlite"), server.url()}), &error));
-    const QJsonObject held = Flash("G1", "s", "success", 1, 30, "aa");
-    QJsonObject erase = Flash("G2", "s", "success", 2), verify = Flash("G1", "s", "success", 3);
+    const QJsonObject held = FlashRecord("G1", "s", "success", 1, 30, "aa");
+    QJsonObject erase = FlashRecord("G2", "s", "success", 2), verify = FlashRecord("G1", "s", "success", 3);
     erase[Key::OPERATION] = "erase";
     verify[Key::OPERATION] = "verify";
-    for (const QJsonObject &record : {held, Flash("G2", "s", "success", 1, 30, "aa"), erase, verify,
-                                      Flash("G3", "s", "success", 1, 30, "aa"), Flash("G3", "s", "failed", 2, 30, "aa"),
-                                      Flash("G4", "s", "success", 1, 30, "bb")})
+    for (const QJsonObject &record : {held, FlashRecord("G2", "s", "success", 1, 30, "aa"), erase, verify,
+                                      FlashRecord("G3", "s", "success", 1, 30, "aa"), FlashRecord("G3", "s", "failed", 2, 30, "aa"),
+                                      FlashRecord("G4", "s", "success", 1, 30, "bb")})
         QVERIFY(local.keep(record, &error));
     QCOMPARE(local.heldImage("G1", "aa"), held);
     QVERIFY(local.heldImage("G2", "aa").isEmpty());
     QVERIFY(local.heldImage("G3", "aa").isEmpty());
     QVERIFY(local.heldImage("G4", "aa").isEmpty());
     // Another station's flash, known only to the server.
-    const QJsonObject elsewhere = Flash("G5", "other", "success", 1, 30, "aa");
+    const QJsonObject elsewhere = FlashRecord("G5", "other", "success", 1, 30, "aa");
     QVERIFY(both.keep(elsewhere, &error) && both.sendWaiting() == 0);
     RecordKeeper fresh;
     QVERIFY(fresh.open(setupWith({folder.filePath("guard-fresh.sqlite"), server.url()}), &error));
     QCOMPARE(fresh.heldImage("G5", "aa"), elsewhere);
-}
-
-void TestRecords::reportCounts()
-{
-    // Station a: A passes first time; B fails at Erase, then passes; C fails at Transfer.
-    // Station b: A again (its first flash there), and a flash without an identity.
-    const QVector<QJsonObject> records = {
-        Flash("A", "a", "success", 0, 20), Flash("B", "a", "failed", 10, 5, "aa", "[Flash Hanlder] Erase failed"),
-        Flash("B", "a", "success", 20, 40), Flash("C", "a", "failed", 30, 8, "aa", "[Flash Hanlder] Flash failed"),
-        Flash("A", "b", "success", 40, 30), Flash("", "b", "failed", 45, 1, "aa", "[Flash Hanlder] Erase failed"),
-        Flash("D", "a", "skipped", 50, 0)};
-    const LineReport report(records);
-    const LineReport::Figures &a = report.stations().value("a"), &b = report.stations().value("b"), &all = report.all();
-    QCOMPARE(report.stations().keys(), QStringList({"a", "b"}));
-    QCOMPARE(QVector<int>({a.units, a.successes, b.units, b.successes, all.units, all.successes}),
-             QVector<int>({3, 2, 2, 1, 4, 3}));
-    QCOMPARE(a.firstPassYield, 1.0 / 3);
-    QCOMPARE(b.firstPassYield, 0.5);
-    QCOMPARE(all.firstPassYield, 0.25);
-    // a: 3 units from 06:00:00 to 06:30:08.
-    QCOMPARE(a.unitsPerHour, 3 * 3600.0 / (30 * 60 + 8));
-    QCOMPARE(a.medianFlashSeconds, 30.0);
-    QCOMPARE(all.medianFlashSeconds, 30.0);
-    QCOMPARE(b.medianFlashSeconds, 30.0);
-    QCOMPARE(all.failuresByStep.value("[Flash Hanlder] Erase failed"), 2);
-    QCOMPARE(a.failuresByStep.value("[Flash Hanlder] Flash failed"), 1);
-    const QJsonObject json = report.toJson();
-    QCOMPARE(json["stations"].toObject()["b"].toObject()["first_pass_yield"].toDouble(), 0.5);
-    QCOMPARE(json["all"].toObject()["units"].toInt(), 4);
-    QVERIFY(LineReport({}).toJson()["all"].toObject()["first_pass_yield"].isNull());
-}
-
-void TestRecords::csvQuotesWhatASpreadsheetNeeds()
-{
-    QJsonObject record = Flash("SN,1", "line \"3\"", "failed", 0, 1.5, "aa", "Erase failed\nagain");
-    record[Key::BAUD] = 115200;
-    const QStringList rows = RecordsCsv({record}).split("\r\n");
-    QCOMPARE(rows.size(), 3);
-    QVERIFY(rows.at(0).startsWith("id,unit,station,operator,operation,port,baud,file,first,last,size,crc32,sha256,"));
-    QCOMPARE(rows.at(1).section(',', 1, 7), QString("\"SN,1\",\"line \"\"3\"\"\",,flash,,115200"));
-    QVERIFY(rows.at(1).contains(",1.5,failed,\"Erase failed\nagain\","));
 }
 
 QTEST_GUILESS_MAIN(TestRecords)
