@@ -24,11 +24,13 @@ void TestLineReport::reportCounts()
 {
     // Station a: A passes first time; B fails at Erase, then passes; C fails at Transfer.
     // Station b: A again (its first flash there), and a flash without an identity.
-    const QVector<QJsonObject> records = {
-        FlashRecord("A", "a", "success", 0, 20), FlashRecord("B", "a", "failed", 10, 5, "aa", "[Flash Hanlder] Erase failed"),
-        FlashRecord("B", "a", "success", 20, 40), FlashRecord("C", "a", "failed", 30, 8, "aa", "[Flash Hanlder] Flash failed"),
-        FlashRecord("A", "b", "success", 40, 30), FlashRecord("", "b", "failed", 45, 1, "aa", "[Flash Hanlder] Erase failed"),
-        FlashRecord("D", "a", "skipped", 50, 0)};
+    const QVector<QJsonObject> records = {FlashRecord("A", "a", "success", 0, 20),
+                                          FlashRecord("B", "a", "failed", 10, 5, "aa", "[Flash Hanlder] Erase failed"),
+                                          FlashRecord("B", "a", "success", 20, 40),
+                                          FlashRecord("C", "a", "failed", 30, 8, "aa", "[Flash Hanlder] Flash failed"),
+                                          FlashRecord("A", "b", "success", 40, 30),
+                                          FlashRecord("", "b", "failed", 45, 1, "aa", "[Flash Hanlder] Erase failed"),
+                                          FlashRecord("D", "a", "skipped", 50, 0)};
     const LineReport report(records);
     const LineReport::Figures &a = report.stations().value("a"), &b = report.stations().value("b"), &all = report.all();
     QCOMPARE(report.stations().keys(), QStringList({"a", "b"}));
@@ -65,11 +67,16 @@ void TestLineReport::serverUrls_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("name");
-    QTest::newRow("all parts") << "postgresql://line:s%40cret@db.example:5433/records" << "postgresql://line@db.example:5433/records";
-    QTest::newRow("socket folder") << "postgres://varnholt@/line?host=/run/pg" << "postgres://varnholt@/line?host=/run/pg";
-    QTest::newRow("no database") << "postgresql://db.example" << "";
-    QTest::newRow("a path for a name") << "postgresql://db.example/a/b" << "";
-    QTest::newRow("no host") << "postgresql:///line" << "";
+    QTest::newRow("all parts") << "postgresql://line:s%40cret@db.example:5433/records"
+                               << "postgresql://line@db.example:5433/records";
+    QTest::newRow("socket folder") << "postgres://varnholt@/line?host=/run/pg"
+                                   << "postgres://varnholt@/line?host=/run/pg";
+    QTest::newRow("no database") << "postgresql://db.example"
+                                 << "";
+    QTest::newRow("a path for a name") << "postgresql://db.example/a/b"
+                                       << "";
+    QTest::newRow("no host") << "postgresql:///line"
+                             << "";
 }
 
 void TestLineReport::serverUrls()
